@@ -1,6 +1,7 @@
 // The demonstration job: what a solver rank does with the base library, end to end, printing
 // what it did. It grows with the library.
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 
 #include <cmath>
@@ -16,11 +17,14 @@
 #include "zorbas/intsets/omi_BlkBitVect.h"
 #include "zorbas/intsets/omi_UintTable.h"
 #include "zorbas/machine/ZORBasUtlVersion.h"
+#include "zorbas/os/ZORBasUtlFilePath.h"
+#include "zorbas/os/ZORBasUtlUrlParser.h"
 #include "zorbas/memory/ZORBasSrmAllocator.h"
 #include "zorbas/os/ZORBasCommandLine.h"
 #include "zorbas/os/ZORBasOmniProcessInfo.h"
 #include "zorbas/spatial/omi_Octree.h"
 #include "zorbas/text/ZORBasUtlNumFormat.h"
+#include "zorbas/text/rgx_Regex.h"
 
 namespace {
 
@@ -182,6 +186,29 @@ void Identity() {
     std::printf("\n");
 }
 
+// The job's own files: the input deck beside the job, the output directory from the environment
+// ($SOLVER_OUT; the job gives it a default), the result database.
+void PathsAndPatterns() {
+    setenv("SOLVER_OUT", "/tmp/plate_impact", 0);
+    ZORBasUtlFilePath deck("decks/plate_impact.k");
+    std::printf("paths: input deck '%s': directory '%s', name '%s', extension '%s'\n",
+                deck.AbsolutePathName().CStr(), deck.Dir().CStr(), deck.BaseName().CStr(),
+                deck.Ext().CStr());
+    ZORBasUtlFilePath out("$SOLVER_OUT/binout/", "");
+    std::printf("paths: output directory '%s' (a trailing directory counts as the name '%s')\n",
+                out.AbsolutePathName().CStr(), out.FileName().CStr());
+    const cow_String db("vldrdb://analyst:secret@results.local:7000/plate_impact/run3?rev=2");
+    ZORBasUtlFilePath url(db);
+    std::printf("paths: '%s' is a URL (%d): host '%s', port '%s', path '%s', user '%s'\n",
+                url.AbsolutePathName().CStr(), url.IsUrl(), ZORBasUtlUrlParser::GetHost(db).CStr(),
+                ZORBasUtlUrlParser::GetPort(db).CStr(), ZORBasUtlUrlParser::GetPath(db).CStr(),
+                ZORBasUtlUrlParser::GetUser(db).CStr());
+    cow_List<cow_String> fields = rgx_split(",\\s*", "shell, solid,beam");
+    std::printf("patterns: split %d part types, rejoined '%s'; '%s'\n", fields.Length(),
+                rgx_join(fields, "|").CStr(),
+                rgx_subn("(\\d+)", "#$1", "cycle 1200 of 5000", 10).CStr());
+}
+
 }  // namespace
 
 // The version line that heads a solver's output, and a result value in the output's forms.
@@ -211,6 +238,7 @@ int main() {
     Contact(mesh);
     TimeHistory();
     Failures();
+    PathsAndPatterns();
     std::printf("memory: tracked heap holds %zu bytes, peak %zu\n", mem_Footprint(),
                 mem_MaxFootprint());
     ZORBasShared_finalize(use);
